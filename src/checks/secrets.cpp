@@ -75,6 +75,17 @@ void HideShape(std::wstring_view folded, std::wstring_view prefix, Hidden& hidde
   }
 }
 
+// "name:password" in "http://name:password@proxy:8080".
+void HideSignOns(std::wstring_view text, Hidden& hidden) {
+  constexpr std::wstring_view kMark = L"://";
+  for (std::size_t at = text.find(kMark); at != std::wstring_view::npos;
+       at = text.find(kMark, at + 1)) {
+    const std::size_t start = at + kMark.size();
+    const std::size_t end = text.find_first_of(L"@/?# \t\r\n", start);
+    if (end != std::wstring_view::npos && text[end] == L'@') Hide(hidden, start, end - start);
+  }
+}
+
 }  // namespace
 
 void Secrets::LearnFrom(std::wstring_view settingsText) {
@@ -101,6 +112,7 @@ std::wstring Secrets::BlackOut(std::wstring_view text) const {
   Hidden hidden(folded.size(), false);
   for (const std::wstring& value : values_) HideValue(folded, value, hidden);
   for (const std::wstring_view shape : kShapes) HideShape(folded, shape, hidden);
+  HideSignOns(text, hidden);
   std::wstring shown;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!hidden[i]) shown += text[i];

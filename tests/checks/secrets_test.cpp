@@ -53,6 +53,11 @@ TEST(Secrets, GoByTheirShape) {
   for (const Row& row : rows) EXPECT_EQ(secrets.BlackOut(row.text), row.shown);
 }
 
+TEST(Secrets, GoFromAddresses) {
+  EXPECT_EQ(Secrets().BlackOut(L"http=http://li:pass@proxy:8080 ftp://a/b@c http://x"),
+            L"http=http://【已隐去】@proxy:8080 ftp://a/b@c http://x");
+}
+
 TEST(Secrets, AreLearnedFromWhatADamagedFileHasLeft) {
   Secrets secrets;
   secrets.LearnFrom(
