@@ -21,7 +21,7 @@ struct Row {
   const wchar_t* shown;
 };
 
-TEST_F(SecretsOfSettings, GoWhereverTheyStand) {
+TEST_F(SecretsOfSettings, AreRedactedEverywhere) {
   const Row rows[] = {
       {L"pump-station, PUMP-STATION", L"【已隐去】, 【已隐去】"},
       {L"/api/NO%207788%239/x", L"/api/【已隐去】/x"},
@@ -33,16 +33,16 @@ TEST_F(SecretsOfSettings, GoWhereverTheyStand) {
   for (const Row& row : rows) EXPECT_EQ(secrets_.BlackOut(row.text), row.shown);
 }
 
-TEST_F(SecretsOfSettings, LeaveNamesAndAddresses) {
+TEST_F(SecretsOfSettings, DoNotIncludeNamesAndAddresses) {
   constexpr wchar_t kText[] = L"http://host:31080 水厂 192.168.1.20";
   EXPECT_EQ(secrets_.BlackOut(kText), kText);
 }
 
-TEST_F(SecretsOfSettings, ThatAreShortGoOnlyWhereTheyStandAlone) {
+TEST_F(SecretsOfSettings, AreRedactedOnlyAsWholeWordsIfShort) {
   EXPECT_EQ(secrets_.BlackOut(L"k2 ok2 k20 (K2)"), L"【已隐去】 ok2 k20 (【已隐去】)");
 }
 
-TEST(Secrets, GoByTheirShape) {
+TEST(Secrets, AreRecognisedByTheirForm) {
   const Secrets secrets;
   const Row rows[] = {
       {L"key KEY-7F3A-90C2-11D4.", L"key 【已隐去】."},
@@ -53,19 +53,19 @@ TEST(Secrets, GoByTheirShape) {
   for (const Row& row : rows) EXPECT_EQ(secrets.BlackOut(row.text), row.shown);
 }
 
-TEST(Secrets, GoFromAddresses) {
+TEST(Secrets, AreRedactedInAddresses) {
   EXPECT_EQ(Secrets().BlackOut(L"http=http://li:pass@proxy:8080 ftp://a/b@c http://x"),
             L"http=http://【已隐去】@proxy:8080 ftp://a/b@c http://x");
 }
 
-TEST(Secrets, AreLearnedFromWhatADamagedFileHasLeft) {
+TEST(Secrets, AreLearnedFromADamagedFile) {
   Secrets secrets;
   secrets.LearnFrom(
       L"xx\"deviceSecret\" : \"first one\",,,\"rustDeskId\":7,\"deviceSecret\":\"cut of");
   EXPECT_EQ(secrets.BlackOut(L"first one, cut off, 7"), L"【已隐去】, 【已隐去】f, 7");
 }
 
-TEST(Secrets, DoNotComeFromEmptyValues) {
+TEST(Secrets, AreNotLearnedFromEmptyValues) {
   Secrets secrets;
   secrets.LearnFrom(L"{\"deviceSecret\":\"\",\"deviceNumber\":\"  \",\"engineerId\":null}");
   EXPECT_EQ(secrets.BlackOut(L"a  b"), L"a  b");
